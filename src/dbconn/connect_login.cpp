@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "dbconn/engine.h"
 #include "dbconn/odbc_handles.h"
 #include "platform/text_util.h"
 
@@ -198,7 +199,35 @@ std::string UnsafeLoginValue(const BraceQuoting& quoting, std::string_view user,
   return {};
 }
 
+namespace {
+
+constexpr std::string_view kMask = "********";
+
+// A PostgreSQL URI with the password of its user part
+// (postgresql://user:secret@host) and of a password= parameter masked.
+std::string MaskedUri(std::string_view uri) {
+  std::string masked(uri);
+  const size_t authority = masked.find("://") + 3;
+  const size_t authorityEnd = std::min(masked.find_first_of("/?#", authority), masked.size());
+  const size_t at = masked.rfind('@', authorityEnd);
+  if (at != std::string::npos && at >= authority) {
+    const size_t colon = masked.find(':', authority);
+    if (colon < at && colon + 1 < at) masked.replace(colon + 1, at - colon - 1, kMask);
+  }
+  for (size_t query = masked.find('?'); query != std::string::npos; query = masked.find('&', query + 1)) {
+    const size_t start = query + 1;
+    if (masked.compare(start, 9, "password=") != 0) continue;
+    const size_t value = start + 9;
+    const size_t end = std::min(masked.find_first_of("&#", value), masked.size());
+    if (end > value) masked.replace(value, end - value, kMask);
+  }
+  return masked;
+}
+
+}  // namespace
+
 std::string MaskedConnectionString(std::string_view connectionString) {
+  if (EngineKindOf(connectionString) == EngineKind::Postgres) return MaskedUri(connectionString);
   std::string masked;
   size_t copied = 0;
   for (const Attribute& a : Attributes(connectionString)) {

@@ -62,4 +62,18 @@ TEST(ConnectLoginTest, EveryPasswordAttributeIsMasked) {
   EXPECT_EQ(qj::MaskedConnectionString("PWD={unterminated;UID=x"), "PWD=********");
 }
 
+// A PostgreSQL URI carries its password in the user part or as a parameter;
+// the host's port and every other parameter stay readable.
+TEST(ConnectLoginTest, PasswordsOfPostgresUrisAreMasked) {
+  EXPECT_EQ(qj::MaskedConnectionString("postgresql://qj:geheim@db.example:5432/dnl"),
+            "postgresql://qj:********@db.example:5432/dnl");
+  EXPECT_EQ(qj::MaskedConnectionString("postgres://qj@[::1]:5432/dnl?sslmode=require&password=x%26y&user=qj"),
+            "postgres://qj@[::1]:5432/dnl?sslmode=require&password=********&user=qj");
+  EXPECT_EQ(qj::MaskedConnectionString("postgresql://host:5432/dnl?password=a#frag"),
+            "postgresql://host:5432/dnl?password=********#frag");
+  EXPECT_EQ(qj::MaskedConnectionString("postgresql://qj:@host/dnl?options=-c%20x%3Dy&password="),
+            "postgresql://qj:@host/dnl?options=-c%20x%3Dy&password=");
+  EXPECT_EQ(qj::MaskedConnectionString("postgresql://host/dnl?oldpassword=x"), "postgresql://host/dnl?oldpassword=x");
+}
+
 }  // namespace
